@@ -3,8 +3,12 @@
 // go on answering everyone else.
 #include "server/http/connection_slots.hpp"
 #include "server/http/open_file_limit.hpp"
+#include "server/http/operator_key.hpp"
 #include "tests/server/report_samples.hpp"
 #include "tests/server/server_fixture.hpp"
+
+#include <algorithm>
+#include <future>
 
 namespace {
 
@@ -30,7 +34,7 @@ class HostileInput : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        options_.operatorKey = "an-operator-key-1";
+        options_.operatorKey = "an-operator-key-of-128-bits-at-least";
         options_.requestDeadline = 1500ms;
         options_.headerDeadline = 300ms;
         options_.maxConnections = 32;
@@ -62,7 +66,7 @@ TEST_F(HostileInput, TransferEncodingIsRefusedAndTheConnectionClosed)
          "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;" + std::string(300 * 1024, 'e')},
         {"the key as a trailer",
          "GET /export.csv HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n"
-         "Authorization: Bearer an-operator-key-1\r\n\r\n"},
+         "Authorization: Bearer an-operator-key-of-128-bits-at-least\r\n\r\n"},
         {"gzip, then a second request",
          "GET / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nGET /nothing HTTP/1.1\r\n\r\n"},
         {"chunked, identity, then a second request",
@@ -172,6 +176,63 @@ TEST_F(HostileInput, OneAddressCannotTakeEverySlot)
     idle.clear();
     std::this_thread::sleep_for(50ms);
     ExpectStillServing();
+}
+
+// The key is read from the Authorization header only; the right one opens the export at once
+// whatever else is sent, and wrong ones wait for their answer, a few at a time, and are counted.
+TEST_F(HostileInput, WrongKeysWaitAndNeverLockTheOperatorOut)
+{
+    const unsigned short port = server_->Port();
+    const std::string key = options_.operatorKey;
+    const struct {
+        const char* name;
+        std::string target, headers;
+        const char* status;
+    } cases[] = {
+        {"no key", "/export.csv", "", " 401 "},
+        {"the key in the query", "/export.csv?key=" + key, "", " 401 "},
+        {"another scheme", "/export.csv", "Authorization: Basic " + key + "\r\n", " 401 "},
+        {"the key", "/export.csv", "Authorization: BEARER " + key + "\r\n", " 200 "},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = Get(port, c.target, c.headers);
+        EXPECT_NE(reply.find(c.status), std::string::npos) << c.name << reply;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kWrongKeyWait) << c.name;
+    }
+
+    // Ten wrong keys at once from one address: four wait, the rest are refused at once.
+    std::vector<std::future<std::pair<std::string, std::chrono::steady_clock::duration>>> wrong;
+    for (int i = 0; i < 10; ++i)
+        wrong.push_back(std::async(std::launch::async, [port, i] {
+            const auto start = std::chrono::steady_clock::now();
+            const std::string reply = Get(
+                port, "/export.csv", "Authorization: Bearer guess-" + std::to_string(i) + "\r\n");
+            return std::make_pair(reply, std::chrono::steady_clock::now() - start);
+        }));
+    std::this_thread::sleep_for(300ms);
+    const std::string right = Get(port, "/export.csv", "Authorization: Bearer " + key + "\r\n");
+    EXPECT_NE(right.find(" 200 "), std::string::npos) << right;
+    EXPECT_TRUE(std::any_of(wrong.begin(), wrong.end(), [](const auto& f) {
+        return f.wait_for(0s) != std::future_status::ready;
+    })) << "the right key is answered while wrong ones wait";
+    int waited = 0, refused = 0;
+    for (auto& future : wrong) {
+        const auto [reply, took] = future.get();
+        if (reply.find(" 401 ") != std::string::npos && took >= kWrongKeyWait - 100ms)
+            ++waited;
+        refused += reply.find(" 429 ") != std::string::npos &&
+                   reply.find("Retry-After: 1\r\n") != std::string::npos;
+    }
+    EXPECT_EQ(waited, 4);
+    EXPECT_EQ(refused, 6);
+    const std::string metrics = Get(port, "/metrics");
+    for (const char* line : {"vxm_export_wrong_keys_total{answer=\"waited\"} 4\n",
+                             "vxm_export_wrong_keys_total{answer=\"at_once\"} 6\n",
+                             "vxm_export_wrong_key_addresses 1\n",
+                             "vxm_export_wrong_keys_by_address{address=\"127.0.0.1\"} 10\n",
+                             "vxm_export_wrong_keys_waiting 0\n"})
+        EXPECT_NE(metrics.find(line), std::string::npos) << line << metrics;
 }
 
 TEST(ConnectionSlots, CountsInAllAndPerAddress)
